@@ -1,0 +1,6 @@
+// Creation of process messages.
+#include "engine/cef_process_message.h"
+
+CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name) {
+  return new CefProcessMessage(name);
+}
