@@ -1,0 +1,15 @@
+// Physical memory from the C library's system configuration.
+#include "platform/system_memory.h"
+
+#include <unistd.h>
+
+namespace platform {
+
+std::uint64_t PhysicalMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+}  // namespace platform
